@@ -416,6 +416,10 @@ TEST(GitPublish, Addresses) {
         {"https://example.org:99999/x", "The repository address \"https://example.org:99999/x\" "
                                         "names no valid port"},
         {"", "The repository address \"\" is empty"},
+        // A token in the address would be shown in every message and saved in the project.
+        {"https://ann:s3cret@example.org/x", "The repository address "
+                                             "\"https://ann:s3cret@example.org/x\" holds a "
+                                             "password or token"},
     };
     for (const TCase& c : cases) {
         std::string parts;
